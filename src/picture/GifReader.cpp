@@ -1,0 +1,256 @@
+#include "picture/GifReader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "picture/BmpReader.h"
+#include "picture/PictureIo.h"
+
+namespace tw::picture {
+namespace {
+
+constexpr int kMaxCodes = 4096;
+constexpr const char* kEof = "Unexpected EOF in GIF.\nGiving up";
+
+int Fail(Picture& pic, std::string& status, const std::string& text) {
+  pic.Clear();
+  status = text;
+  return 1;
+}
+
+// Decodes the LZW stream into colour indices. Returns "" or a status text.
+const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8_t* out, size_t pixels,
+                      GifInfo& info) {
+  uint16_t prefix[kMaxCodes];
+  uint8_t suffix[kMaxCodes];
+  uint8_t first[kMaxCodes];
+  uint16_t length[kMaxCodes];
+  const int clear = 1 << minCodeSize;
+  const int end = clear + 1;
+  for (int c = 0; c < clear; ++c) {
+    prefix[c] = 0;
+    suffix[c] = first[c] = uint8_t(c);
+    length[c] = 1;
+  }
+  int codeSize = minCodeSize + 1;
+  int next = clear + 2;
+  int prev = -1;
+  size_t pos = 0;
+  uint64_t bitBuf = 0;
+  int bitCount = 0;
+  size_t in = 0;
+  info.maxCodeSize = codeSize;
+
+  while (pos < pixels) {
+    while (bitCount < codeSize) {
+      if (in >= stream.size()) return kEof;
+      bitBuf |= uint64_t(stream[in++]) << bitCount;
+      bitCount += 8;
+    }
+    const int code = int(bitBuf & ((1u << codeSize) - 1));
+    bitBuf >>= codeSize;
+    bitCount -= codeSize;
+
+    if (code == clear) {
+      codeSize = minCodeSize + 1;
+      next = clear + 2;
+      prev = -1;
+      ++info.clearCodes;
+      continue;
+    }
+    if (code == end) break;
+
+    int emit;  // the code whose string goes out
+    if (prev < 0) {
+      if (code > clear) return "Error, LZW code outside the table in GIF.\nGiving up";
+      emit = code;
+    } else if (code < next) {
+      emit = code;
+      if (next < kMaxCodes) {
+        prefix[next] = uint16_t(prev);
+        suffix[next] = first[code];
+        first[next] = first[prev];
+        length[next] = uint16_t(length[prev] + 1);
+        ++next;
+      }
+    } else if (code == next && next < kMaxCodes) {
+      prefix[next] = uint16_t(prev);
+      suffix[next] = first[prev];
+      first[next] = first[prev];
+      length[next] = uint16_t(length[prev] + 1);
+      emit = next++;
+    } else {
+      return "Error, LZW code outside the table in GIF.\nGiving up";
+    }
+    if (next == (1 << codeSize) && codeSize < 12) {
+      ++codeSize;
+      if (codeSize > info.maxCodeSize) info.maxCodeSize = codeSize;
+    }
+    prev = code;
+
+    // Write the string backwards from its last byte; what lies past the
+    // picture's last pixel is dropped.
+    const size_t len = length[emit];
+    int c = emit;
+    for (size_t k = len; k-- > 0;) {
+      if (pos + k < pixels) out[pos + k] = suffix[c];
+      c = prefix[c];
+    }
+    pos += len;
+  }
+  if (pos < pixels) return kEof;
+  return "";
+}
+
+}  // namespace
+
+int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& pic, std::string& status,
+            GifInfo* infoOut) {
+  pic.Clear();
+  GifInfo info;
+  if (size < 6) return Fail(pic, status, "Error reading GIF Magic #\n" + name);
+  if (std::memcmp(data, "GIF", 3) != 0) return Fail(pic, status, "Error, " + name + " is not a valid .GIF file");
+  if (std::memcmp(data + 3, "87a", 3) == 0) {
+    info.version = 87;
+  } else if (std::memcmp(data + 3, "89a", 3) == 0) {
+    info.version = 89;
+  } else {
+    return Fail(pic, status, "Error, Bad GIF Version number");
+  }
+  if (size < 13) return Fail(pic, status, "Error, failed to GIF read screen descriptor.\nGiving up");
+  info.screenWidth = data[6] | (data[7] << 8);
+  info.screenHeight = data[8] | (data[9] << 8);
+  const uint8_t screenFlags = data[10];
+  const uint8_t aspect = data[12];
+  size_t at = 13;
+
+  // Colour indices past a table's end are black.
+  uint8_t global[256][3] = {};
+  if (screenFlags & 0x80) {
+    const size_t entries = size_t(2) << (screenFlags & 7);
+    if (size - at < entries * 3) return Fail(pic, status, "Error reading GIF colormap");
+    std::memcpy(global, data + at, entries * 3);
+    at += entries * 3;
+    info.globalTable = true;
+  }
+  if (aspect != 0 && aspect != 49) info.note = "Non-square pixels in GIF image.\nIgnoring that fact...";
+
+  for (;;) {
+    if (at >= size) return Fail(pic, status, kEof);
+    const uint8_t block = data[at++];
+    if (block == '!') {
+      if (at >= size) return Fail(pic, status, "Error on extension read.\nGiving up");
+      const uint8_t label = data[at++];
+      bool firstSub = true;
+      for (;;) {
+        if (at >= size) return Fail(pic, status, "Error on extension read.\nGiving up");
+        const size_t n = data[at++];
+        if (n == 0) break;
+        if (size - at < n) return Fail(pic, status, "Error on extension read.\nGiving up");
+        if (label == 0xF9 && firstSub && n >= 4) {
+          info.disposal = (data[at] >> 2) & 7;
+          info.delay = data[at + 1] | (data[at + 2] << 8);
+          info.transparentIndex = (data[at] & 1) ? data[at + 3] : -1;
+        }
+        firstSub = false;
+        at += n;
+      }
+      continue;
+    }
+    if (block != ',') continue;  // anything else between blocks is skipped
+
+    if (size - at < 9) return Fail(pic, status, "Error on dimension read\nGiving up");
+    const int width = data[at + 4] | (data[at + 5] << 8);
+    const int height = data[at + 6] | (data[at + 7] << 8);
+    const uint8_t flags = data[at + 8];
+    at += 9;
+    uint8_t local[256][3] = {};
+    const uint8_t(*table)[3] = global;
+    if (flags & 0x80) {
+      const size_t entries = size_t(2) << (flags & 7);
+      if (size - at < entries * 3) return Fail(pic, status, "Error reading GIF file\nLocalColorMap\nGiving up");
+      std::memcpy(local, data + at, entries * 3);
+      at += entries * 3;
+      table = local;
+      info.localTable = true;
+    }
+    info.interlaced = (flags & 0x40) != 0;
+    if (width == 0 || height == 0)
+      return Fail(pic, status, "Zero-sized GIF image (" + std::to_string(width) + "x" + std::to_string(height) +
+                                   ").\nGiving up");
+
+    // The image data: the minimum code size, then sub-blocks up to an empty one.
+    if (at >= size) return Fail(pic, status, kEof);
+    const int minCodeSize = data[at++];
+    if (minCodeSize < 2 || minCodeSize > 8)
+      return Fail(pic, status, "Error, bad LZW code size " + std::to_string(minCodeSize) + " in GIF.\nGiving up");
+    std::vector<uint8_t> stream;
+    for (;;) {
+      if (at >= size) break;  // a missing terminator is tolerated; missing pixels are not
+      const size_t n = data[at++];
+      if (n == 0) break;
+      if (size - at < n) return Fail(pic, status, kEof);
+      stream.insert(stream.end(), data + at, data + at + n);
+      at += n;
+    }
+    // Each code gives at most 4096 pixels: a stream too short for the picture
+    // fails before the picture is allocated.
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    const uint64_t maxCodes = uint64_t(stream.size()) * 8 / uint64_t(minCodeSize + 1);
+    if (pixels > maxCodes * kMaxCodes) return Fail(pic, status, kEof);
+    std::vector<uint8_t> indices;
+    try {
+      indices.resize(size_t(pixels));
+    } catch (const std::bad_alloc&) {
+      return Fail(pic, status, "Out of Memory in GIFRead");
+    }
+    if (!pic.Allocate(width, height)) return Fail(pic, status, "Out of Memory in GIFRead");
+    const char* lzw = DecodeLzw(stream, minCodeSize, indices.data(), size_t(pixels), info);
+    if (*lzw) return Fail(pic, status, lzw);
+
+    // Rows come top-down (or in the four interlace passes); the picture is
+    // bottom-up, blue-green-red.
+    static constexpr int kPassStart[4] = {0, 4, 2, 1};
+    static constexpr int kPassStep[4] = {8, 8, 4, 2};
+    int pass = 0, row = 0;
+    for (int i = 0; i < height; ++i) {
+      int r = i;
+      if (info.interlaced) {
+        while (pass < 4 && kPassStart[pass] + row * kPassStep[pass] >= height) {
+          ++pass;
+          row = 0;
+        }
+        r = kPassStart[pass] + row * kPassStep[pass];
+        ++row;
+      }
+      const uint8_t* src = indices.data() + size_t(i) * size_t(width);
+      uint8_t* dst = pic.Row(height - 1 - r);
+      for (int x = 0; x < width; ++x, dst += 3) {
+        const uint8_t* c = table[src[x]];
+        dst[0] = c[2];
+        dst[1] = c[1];
+        dst[2] = c[0];
+      }
+    }
+    if (infoOut) *infoOut = info;
+    status = "OK";
+    return 0;
+  }
+}
+
+int ReadGifFile(const std::string& path, Picture& pic, std::string& status, GifInfo* info) {
+  if (path.empty()) {
+    pic.Clear();
+    status = "No Name Given";
+    return 1;
+  }
+  std::vector<uint8_t> data;
+  if (ReadPictureFile(path, data, kMaxImportFileBytes) != 0) {
+    pic.Clear();
+    status = "Cant open GIF :\n" + path;
+    return 1;
+  }
+  return ReadGif(data.data(), data.size(), path, pic, status, info);
+}
+
+}  // namespace tw::picture
