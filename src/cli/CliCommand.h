@@ -28,5 +28,8 @@ const std::vector<CliCommand>& Commands();
 
 }  // namespace tw::cli
 
-#define TELVANA_CLI_COMMAND(name, summary, handler) \
-  static const bool tw_cli_registered_##handler = ::tw::cli::RegisterCommand({name, summary, handler})
+#define TELVANA_CLI_CONCAT2(a, b) a##b
+#define TELVANA_CLI_CONCAT(a, b) TELVANA_CLI_CONCAT2(a, b)
+#define TELVANA_CLI_COMMAND(name, summary, handler)                               \
+  static const bool TELVANA_CLI_CONCAT(tw_cli_registered_, __COUNTER__) [[maybe_unused]] = \
+      ::tw::cli::RegisterCommand({name, summary, handler})

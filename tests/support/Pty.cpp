@@ -70,6 +70,7 @@ std::vector<uint8_t> PtyPair::Read(int timeoutMs, int quietMs) {
     if (::poll(&pf, 1, wait) <= 0) break;
     uint8_t buf[4096];
     ssize_t n = ::read(m_master, buf, sizeof buf);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;  // woken without data
     if (n <= 0) break;
     out.insert(out.end(), buf, buf + n);
   }

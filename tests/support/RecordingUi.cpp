@@ -32,6 +32,7 @@ void RecordingUi::Pump() {
 
 bool RecordingUi::AskConnect(std::string& password, int& portPosition, const std::string* ports, int portCount) {
   ++connectAsks;
+  offeredPosition = portPosition;
   offeredPorts.assign(ports, ports + portCount);
   if (connectAnswers.empty()) return false;
   password = connectAnswers.front().first;

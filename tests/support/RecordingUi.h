@@ -44,6 +44,7 @@ class RecordingUi : public IUserInterface {
   int hides = 0;
   int pumps = 0;
   int connectAsks = 0;
+  int offeredPosition = -1;  // the port position the dialog was opened with
   bool progressVisible = false;
 };
 
