@@ -25,7 +25,7 @@ struct EbaLayout {
 
 // Checks the header and the file's length. Depths 1 and 2 keep their frames at
 // 150; depths 8, 16 and 24 are written with "XX" at 150 and the frames at 152,
-// and files without the marker (frames at 150) are read too.
+// and colour files without the marker (frames at 150) are read too.
 int CheckEba(const uint8_t* data, size_t size, EbaLayout& l, std::string* message) {
   if (size < kEbaFramesAt) {
     SetMessage(message, std::string(kMsgEbaBadFormat) + "(file shorter than the 150-byte header)");
@@ -42,11 +42,8 @@ int CheckEba(const uint8_t* data, size_t size, EbaLayout& l, std::string* messag
   }
   l.count = l.timing.frameCount;
   l.frameSize = FrameDataSize(h.width, h.height, h.depth);
-  const size_t need150 = kEbaFramesAt + size_t(l.count) * l.frameSize;
-  const size_t need152 = need150 + 2;
-  if (h.depth >= 8 && size >= need152 && (size != need150) &&
-      (size == need152 || (data[150] == 'X' && data[151] == 'X')))
-    l.firstFrame = kEbaFramesAt + 2;
+  // The "XX" our writer puts before colour frames tells where they start.
+  if (h.depth >= 8 && size >= kEbaFramesAt + 2 && data[150] == 'X' && data[151] == 'X') l.firstFrame = kEbaFramesAt + 2;
   const size_t need = l.firstFrame + size_t(l.count) * l.frameSize;
   if (size < need) {
     SetMessage(message, std::string(kMsgEbaBadFormat) + "(" + std::to_string(l.count) + " frames need " +
