@@ -1,6 +1,8 @@
 #include "picture/GifReader.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "picture/BmpReader.h"
@@ -196,17 +198,16 @@ int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& 
     // Each code gives at most 4096 pixels: a stream too short for the picture
     // fails before the picture is allocated.
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (pixels > kMaxPicturePixels) return Fail(pic, status, "Out of Memory in GIFRead");
     const uint64_t maxCodes = uint64_t(stream.size()) * 8 / uint64_t(minCodeSize + 1);
     if (pixels > maxCodes * kMaxCodes) return Fail(pic, status, kEof);
-    std::vector<uint8_t> indices;
-    try {
-      indices.resize(size_t(pixels));
-    } catch (const std::bad_alloc&) {
-      return Fail(pic, status, "Out of Memory in GIFRead");
-    }
-    if (!pic.Allocate(width, height)) return Fail(pic, status, "Out of Memory in GIFRead");
-    const char* lzw = DecodeLzw(stream, minCodeSize, indices.data(), size_t(pixels), info);
+    // Every index is written before it is read: the decoder fails unless it
+    // fills the whole picture.
+    std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[size_t(pixels)]);
+    if (!indices) return Fail(pic, status, "Out of Memory in GIFRead");
+    const char* lzw = DecodeLzw(stream, minCodeSize, indices.get(), size_t(pixels), info);
     if (*lzw) return Fail(pic, status, lzw);
+    if (!pic.Allocate(width, height)) return Fail(pic, status, "Out of Memory in GIFRead");
 
     // Rows come top-down (or in the four interlace passes); the picture is
     // bottom-up, blue-green-red.
@@ -223,7 +224,7 @@ int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& 
         r = kPassStart[pass] + row * kPassStep[pass];
         ++row;
       }
-      const uint8_t* src = indices.data() + size_t(i) * size_t(width);
+      const uint8_t* src = indices.get() + size_t(i) * size_t(width);
       uint8_t* dst = pic.Row(height - 1 - r);
       for (int x = 0; x < width; ++x, dst += 3) {
         const uint8_t* c = table[src[x]];
