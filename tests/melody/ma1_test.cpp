@@ -56,7 +56,7 @@ TEST(Ma1Writer, LaysOutHeaderToneBlockTempoFlagsAndEventWords) {
   EXPECT_EQ(GetBE16(&b[72]), 8728 / 120);             // tempo word
   EXPECT_EQ(GetBE16(&b[74]), 0x8000);                 // written by this editor
   for (int i = 76; i < 88; ++i) EXPECT_EQ(b[size_t(i)], 0);
-  // Part 1 first: its switch to the high range, its note (83 - 61 = 22:
+  // part 1 first: its switch to the high range, its note (83 - 61 = 22:
   // octave field 22 / 12 + 1 = 2, semitone 10 = code 14, step 0 with the short gate table, gate
   // 11), then part 0's note (66 - 37 = 29: octave 3, semitone 5 = code 7)
   // carrying the step of 12 ticks (index 7) and gate 11 (index 5).
