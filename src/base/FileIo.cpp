@@ -34,3 +34,11 @@ bool SaveFileAtomically(const std::string& path, const void* data, size_t size) 
 bool FileExists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 }  // namespace tw
+
+#include <QDir>
+
+namespace tw {
+bool MakeParentFolder(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).dir().mkpath(QStringLiteral("."));
+}
+}  // namespace tw

@@ -19,3 +19,8 @@ inline bool SaveFileAtomically(const std::string& path, const std::vector<uint8_
 bool FileExists(const std::string& path);
 
 }  // namespace tw
+
+namespace tw {
+// Creates the folder that will hold path, when missing.
+bool MakeParentFolder(const std::string& path);
+}  // namespace tw

@@ -1,5 +1,6 @@
 // telvana link: the cable link itself.
 #include <QCommandLineParser>
+#include <memory>
 
 #include "CliCommand.h"
 #include "CliLink.h"
@@ -68,11 +69,11 @@ int RunLink(const QStringList& args) {
     return kExitUsage;
   }
   ConsoleUi ui;
-  CTelvCore core(ui);
-  int status = ConnectFromOptions(core, ui, p, link);
+  auto core = std::make_unique<CTelvCore>(ui);
+  int status = ConnectFromOptions(*core, ui, p, link);
   if (status != kExitOk) return status;
-  PrintDescription(core.Spec());
-  core.DisconnectLink();
+  PrintDescription(core->Spec());
+  core->DisconnectLink();
   return kExitOk;
 }
 

@@ -25,9 +25,8 @@ const char* const kStayText = "단말기가 만일 'Telvanaworks 동작중입니
 
 }  // namespace
 
-CTelvCore::CTelvCore(IUserInterface& ui) : m_ui(ui), m_cmd(m_drv, m_link) {
+CTelvCore::CTelvCore(IUserInterface& ui) : m_ui(ui), m_cmd(m_drv, m_link), m_bookCmds(m_cmd, m_book.spec, ui) {
   m_drv.SetUi(&m_ui);
-  m_spec.SetDefaults();
 }
 
 CTelvCore::~CTelvCore() { m_drv.ClosePort(); }
@@ -151,7 +150,7 @@ int CTelvCore::InnerConnect() {
   }
   m_ui.SetProgressPercent(70);
   m_ui.SetProgressText("휴대폰 정보 확인중...");
-  int r = m_cmd.ReadPhoneSpec(m_spec);
+  int r = m_cmd.ReadPhoneSpec(m_book.spec);
   m_ui.SetProgressPercent(100);
   if (r == kResultPassword || r == kResultCancelled) {
     m_cmd.SendEnd();
@@ -164,7 +163,7 @@ int CTelvCore::InnerConnect() {
     return r;
   }
   m_link.connected = 1;
-  SetTitle(std::string(kAppTitle) + "(" + Cp949ToUtf8(FormatNumber(m_spec.Number())) + ")");
+  SetTitle(std::string(kAppTitle) + "(" + Cp949ToUtf8(FormatNumber(m_book.spec.Number())) + ")");
   if (onLinkUp) onLinkUp();
   return kResultOk;
 }

@@ -11,6 +11,8 @@
 #include "link/ComDrv.h"
 #include "protocol/CommandLink.h"
 #include "protocol/LinkState.h"
+#include "phonebook/PhoneBook.h"
+#include "protocol/BookCommands.h"
 #include "protocol/PhoneSpec.h"
 
 namespace tw {
@@ -28,8 +30,10 @@ class CTelvCore {
   CComDrv& Driver() { return m_drv; }
   LinkState& Link() { return m_link; }
   CCommandLink& Commands() { return m_cmd; }
-  PhoneSpec& Spec() { return m_spec; }
-  const PhoneSpec& Spec() const { return m_spec; }
+  PhoneSpec& Spec() { return m_book.spec; }
+  const PhoneSpec& Spec() const { return m_book.spec; }
+  CPhoneBook& Book() { return m_book; }
+  CBookCommands& BookCmds() { return m_bookCmds; }
   const std::string& Title() const { return m_title; }
   bool Connected() const { return m_link.connected != 0; }
 
@@ -59,7 +63,8 @@ class CTelvCore {
   CComDrv m_drv;
   LinkState m_link;
   CCommandLink m_cmd;
-  PhoneSpec m_spec;
+  CPhoneBook m_book;
+  CBookCommands m_bookCmds;
   std::string m_title = kAppTitle;
 };
 

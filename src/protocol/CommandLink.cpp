@@ -132,14 +132,16 @@ int CCommandLink::ReceiveResponse(bool checkSum) {
   return kResultCancelled;
 }
 
-int CCommandLink::RunCommand(uint16_t code, size_t n, const EchoCheck& echo) {
+int CCommandLink::RunCommand(uint16_t code, size_t n, const EchoCheck& echo, CommandWaits waits) {
   const CommandInfo* info = FindCommand(code);
   int attempts = info ? info->attempts : 1;
   FailureHandling handling = info ? info->handling : FailureHandling::Pass;
   uint16_t expected = info ? info->response : 0;
   int last = kResultNoAnswer;
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (waits.beforeSend) WaitMs(waits.beforeSend);
     SendCommand(code, n);
+    if (waits.beforeReceive) WaitMs(waits.beforeReceive);
     int r = ReceiveResponse(true);
     if (r == kResultOk && m_rx.ResponseCode() == expected && (!echo || echo(*this))) return kResultOk;
     if (r == kResultOk || r == kResultNoAnswer || r == kResultMalformed) {

@@ -16,6 +16,12 @@
 
 namespace tw {
 
+// Fixed waits of a command: before sending, and between sending and receiving.
+struct CommandWaits {
+  uint32_t beforeSend = 0;
+  uint32_t beforeReceive = 0;
+};
+
 class CCommandLink {
  public:
   static constexpr size_t kMaxRequestData = 4096;
@@ -39,7 +45,7 @@ class CCommandLink {
   // receive; success needs the expected response code and, when echo is given,
   // echo() true over the response.
   using EchoCheck = std::function<bool(const CCommandLink&)>;
-  int RunCommand(uint16_t code, size_t n, const EchoCheck& echo = nullptr);
+  int RunCommand(uint16_t code, size_t n, const EchoCheck& echo = nullptr, CommandWaits waits = {});
 
   uint16_t ResponseCode() const { return m_rx.ResponseCode(); }
   const uint8_t* ResponseData() const { return m_rx.Data(); }

@@ -146,6 +146,7 @@ bool HandsetState::Load(const QString& folder) {
   QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
   if (o.contains("password")) password = o["password"].toString();
   description.FromJson(o["description"].toObject());
+  if (o.contains("phonebook")) book.FromJson(o["phonebook"].toObject());
   return true;
 }
 
@@ -154,6 +155,7 @@ bool HandsetState::Save(const QString& folder) const {
   QJsonObject o;
   o["password"] = password;
   o["description"] = description.ToJson();
+  o["phonebook"] = book.ToJson();
   QByteArray bytes = QJsonDocument(o).toJson();
   return SaveFileAtomically((folder + "/handset.json").toStdString(), bytes.constData(), size_t(bytes.size()));
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "HandsetBook.h"
+
 namespace tw::handset {
 
 struct NameList {
@@ -50,6 +52,9 @@ struct Description {
 struct HandsetState {
   QString password = QStringLiteral("0000");
   Description description;
+  HandsetBook book;
+
+  HandsetState() { book.SetDefaults(); }
 
   // Loads folder/handset.json; a missing file gives the defaults (and writes them).
   bool Load(const QString& folder);

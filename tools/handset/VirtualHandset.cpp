@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HandsetBook.h"
 #include "base/Trace.h"
 #include "link/Crc16.h"
 #include "link/SerialIo.h"
@@ -246,8 +247,10 @@ void VirtualHandset::InstallBasicHandlers() {
   });
   SetHandler(0x0808, [](VirtualHandset& h, const Request&, Response& r) {
     h.m_stats.ends++;
+    h.SaveState();
     r.respond = false;
   });
+  HandsetBook::Install(*this);
 }
 
 void VirtualHandset::OnRequest(const Request& req) {
