@@ -17,7 +17,8 @@ int Fail(Picture& pic, std::string& status, const std::string& text) {
 
 }  // namespace
 
-int ReadBmp(const uint8_t* data, size_t size, Picture& pic, std::string& status) {
+namespace {
+int Read(const uint8_t* data, size_t size, Picture& pic, std::string& status, ChooseSize choose, void* context) {
   pic.Clear();
   if (size < 2 || data[0] != 'B' || data[1] != 'M') return Fail(pic, status, "Not a valid BMP File");
   if (size < 54) return Fail(pic, status, "Read Error!");
@@ -56,20 +57,34 @@ int ReadBmp(const uint8_t* data, size_t size, Picture& pic, std::string& status)
   const uint64_t rowBytes = ((uint64_t(width) * bits + 31) / 32) * 4;
   if (uint64_t(dataOffset) > size || rowBytes * uint64_t(height) > size - dataOffset)
     return Fail(pic, status, "Read Error");
-  if (!pic.Allocate(width, height)) return Fail(pic, status, "Memory alloc Failed");
-
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* src = data + dataOffset + rowBytes * uint64_t(topDown ? height - 1 - y : y);
+  // Without a new size every row and pixel is taken; with one only those the
+  // nearest-neighbour scaling takes: buffer row height * y / nh, pixel width * x / nw.
+  int nw = width, nh = height;
+  if (choose && !choose(context, width, height, nw, nh)) return Fail(pic, status, "Memory alloc Failed");
+  if (nw <= 0 || nh <= 0) {
+    status = "OK";
+    return 0;
+  }
+  if (!pic.Allocate(nw, nh)) return Fail(pic, status, "Memory alloc Failed");
+  const int perByte = bits == 24 ? 1 : 8 / bits;
+  const int mask = (1 << (bits == 24 ? 8 : bits)) - 1;
+  for (int32_t y = 0; y < nh; ++y) {
+    const int32_t sy = choose ? int32_t(int64_t(height) * y / nh) : y;
+    const uint8_t* src = data + dataOffset + rowBytes * uint64_t(topDown ? height - 1 - sy : sy);
     uint8_t* dst = pic.Row(y);
-    if (bits == 24) {
+    if (bits == 24 && !choose) {
       std::memcpy(dst, src, size_t(width) * 3);
       continue;
     }
-    const int perByte = 8 / bits;
-    const int mask = (1 << bits) - 1;
-    for (int32_t x = 0; x < width; ++x, dst += 3) {
-      const int shift = 8 - bits * (1 + x % perByte);
-      const uint8_t* c = palette[(src[x / perByte] >> shift) & mask];
+    for (int32_t x = 0; x < nw; ++x, dst += 3) {
+      const int32_t sx = choose ? int32_t(int64_t(width) * x / nw) : x;
+      const uint8_t* c;
+      if (bits == 24) {
+        c = src + 3 * size_t(sx);
+      } else {
+        const int shift = 8 - bits * (1 + sx % perByte);
+        c = palette[(src[sx / perByte] >> shift) & mask];
+      }
       dst[0] = c[0];
       dst[1] = c[1];
       dst[2] = c[2];
@@ -77,6 +92,16 @@ int ReadBmp(const uint8_t* data, size_t size, Picture& pic, std::string& status)
   }
   status = "OK";
   return 0;
+}
+}  // namespace
+
+int ReadBmp(const uint8_t* data, size_t size, Picture& pic, std::string& status) {
+  return Read(data, size, pic, status, nullptr, nullptr);
+}
+
+int ReadBmpScaled(const uint8_t* data, size_t size, ChooseSize choose, void* context, Picture& scaled,
+                  std::string& status) {
+  return Read(data, size, scaled, status, choose, context);
 }
 
 int ReadBmpFile(const std::string& path, Picture& pic, std::string& status) {

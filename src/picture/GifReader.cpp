@@ -106,8 +106,9 @@ const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8
 
 }  // namespace
 
-int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& pic, std::string& status,
-            GifInfo* infoOut) {
+namespace {
+int Read(const uint8_t* data, size_t size, const std::string& name, Picture& pic, std::string& status,
+         GifInfo* infoOut, ChooseSize choose, void* context) {
   pic.Clear();
   GifInfo info;
   if (size < 6) return Fail(pic, status, "Error reading GIF Magic #\n" + name);
@@ -207,36 +208,53 @@ int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& 
     if (!indices) return Fail(pic, status, "Out of Memory in GIFRead");
     const char* lzw = DecodeLzw(stream, minCodeSize, indices.get(), size_t(pixels), info);
     if (*lzw) return Fail(pic, status, lzw);
-    if (!pic.Allocate(width, height)) return Fail(pic, status, "Out of Memory in GIFRead");
 
     // Rows come top-down (or in the four interlace passes); the picture is
-    // bottom-up, blue-green-red.
+    // bottom-up, blue-green-red. With a new size only the rows and pixels the
+    // nearest-neighbour scaling takes are looked up.
+    std::vector<int> stored(static_cast<size_t>(height));  // top-down row -> its place in the data
     static constexpr int kPassStart[4] = {0, 4, 2, 1};
     static constexpr int kPassStep[4] = {8, 8, 4, 2};
-    int pass = 0, row = 0;
-    for (int i = 0; i < height; ++i) {
-      int r = i;
-      if (info.interlaced) {
-        while (pass < 4 && kPassStart[pass] + row * kPassStep[pass] >= height) {
-          ++pass;
-          row = 0;
-        }
-        r = kPassStart[pass] + row * kPassStep[pass];
-        ++row;
-      }
-      const uint8_t* src = indices.get() + size_t(i) * size_t(width);
-      uint8_t* dst = pic.Row(height - 1 - r);
-      for (int x = 0; x < width; ++x, dst += 3) {
-        const uint8_t* c = table[src[x]];
+    if (info.interlaced) {
+      int i = 0;
+      for (int pass = 0; pass < 4; ++pass)
+        for (int r = kPassStart[pass]; r < height; r += kPassStep[pass]) stored[size_t(r)] = i++;
+    } else {
+      for (int r = 0; r < height; ++r) stored[size_t(r)] = r;
+    }
+    int nw = width, nh = height;
+    if (choose && !choose(context, width, height, nw, nh)) return Fail(pic, status, "Out of Memory in GIFRead");
+    if (infoOut) *infoOut = info;
+    if (nw <= 0 || nh <= 0) {
+      status = "OK";
+      return 0;
+    }
+    if (!pic.Allocate(nw, nh)) return Fail(pic, status, "Out of Memory in GIFRead");
+    for (int y = 0; y < nh; ++y) {
+      const int sy = choose ? int(int64_t(height) * y / nh) : y;  // buffer row, bottom-up
+      const uint8_t* src = indices.get() + size_t(stored[size_t(height - 1 - sy)]) * size_t(width);
+      uint8_t* dst = pic.Row(y);
+      for (int x = 0; x < nw; ++x, dst += 3) {
+        const uint8_t* c = table[src[choose ? int(int64_t(width) * x / nw) : x]];
         dst[0] = c[2];
         dst[1] = c[1];
         dst[2] = c[0];
       }
     }
-    if (infoOut) *infoOut = info;
     status = "OK";
     return 0;
   }
+}
+}  // namespace
+
+int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& pic, std::string& status,
+            GifInfo* info) {
+  return Read(data, size, name, pic, status, info, nullptr, nullptr);
+}
+
+int ReadGifScaled(const uint8_t* data, size_t size, const std::string& name, ChooseSize choose, void* context,
+                  Picture& scaled, std::string& status) {
+  return Read(data, size, name, scaled, status, nullptr, choose, context);
 }
 
 int ReadGifFile(const std::string& path, Picture& pic, std::string& status, GifInfo* info) {

@@ -32,5 +32,8 @@ struct GifInfo {
 int ReadGif(const uint8_t* data, size_t size, const std::string& name, Picture& pic, std::string& status,
             GifInfo* info = nullptr);
 int ReadGifFile(const std::string& path, Picture& pic, std::string& status, GifInfo* info = nullptr);
+// Reads and scales by nearest neighbour in one go (see ReadJpegFileScaled).
+int ReadGifScaled(const uint8_t* data, size_t size, const std::string& name, ChooseSize choose, void* context,
+                  Picture& scaled, std::string& status);
 
 }  // namespace tw::picture

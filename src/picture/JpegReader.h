@@ -15,4 +15,12 @@ inline constexpr const char* kMsgNoMemory = "메모리가 부족하여 작업을
 // come out as three equal bytes per pixel.
 int ReadJpegFile(const std::string& path, Picture& pic, std::string& status);
 
+// Decodes the JPEG and keeps only what nearest-neighbour scaling to a new size
+// takes from it, row by row: the result equals ReadJpegFile followed by
+// ScalePicture, without holding the whole decoded picture. choose gets the
+// picture's size and gives the new size (a new size of 0 leaves the picture
+// empty).
+int ReadJpegFileScaled(const std::string& path, ChooseSize choose, void* context, Picture& scaled,
+                       std::string& status);
+
 }  // namespace tw::picture

@@ -13,6 +13,10 @@ inline constexpr uint64_t kMaxPicturePixels = uint64_t(8192) * 8192;
 
 inline size_t PictureStride(int width) { return ((size_t(width) * 24 + 31) / 32) * 4; }
 
+// For readers that scale while they read: gets the picture's size and gives
+// the new size; false refuses the picture (too large).
+using ChooseSize = bool (*)(void* context, int width, int height, int& newWidth, int& newHeight);
+
 class Picture {
  public:
   int32_t width = 0;

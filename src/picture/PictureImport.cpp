@@ -225,11 +225,33 @@ void ReducePicture(Picture& pic, int depth) {
   pic.reducedDepth = depth;
 }
 
-bool FitPicture(Picture& pic, int width, int height, int brightness, int contrast, int depth) {
-  if (!ScalePicture(pic, width, height)) return false;
+namespace {
+// Steps 2 to 4 of fitting, on a picture already scaled.
+void AdjustAndReduce(Picture& pic, int brightness, int contrast, int depth) {
   AdjustPicture(pic, brightness, contrast);
   if (depth == 1 || depth == 2) DitherPicture(pic);
   ReducePicture(pic, depth);
+}
+
+struct PlaceJob {
+  const ScreenGeometry* geometry;
+  const ImportSettings* settings;
+  Placement placement;
+};
+
+bool ChoosePlacement(void* context, int width, int height, int& newWidth, int& newHeight) {
+  auto* job = static_cast<PlaceJob*>(context);
+  job->placement = PlacePicture(width, height, job->geometry->width, job->geometry->height, job->settings->sizeMode,
+                                job->settings->position);
+  newWidth = job->placement.width;
+  newHeight = job->placement.height;
+  return uint64_t(std::max(newWidth, 0)) * uint64_t(std::max(newHeight, 0)) <= kMaxPicturePixels;
+}
+}  // namespace
+
+bool FitPicture(Picture& pic, int width, int height, int brightness, int contrast, int depth) {
+  if (!ScalePicture(pic, width, height)) return false;
+  AdjustAndReduce(pic, brightness, contrast, depth);
   return true;
 }
 
@@ -239,21 +261,52 @@ int ImportPicture(Animation& anim, int frameIndex, const std::string& path, cons
     SetMessage(message, "frame " + std::to_string(frameIndex) + " is outside the frame store");
     return kPicBadArgument;
   }
-  Picture pic;
-  const int loaded = LoadPicture(path, pic, status);
-  if (loaded == kLoadBadExtension) {
-    SetMessage(message, kMsgNotPicture);
-    return kImportBadExtension;
-  }
-  if (loaded != kLoadOk) {
-    SetMessage(message, kMsgCannotRead);
-    return kImportUnreadable;
-  }
   const ScreenGeometry& g = anim.geometry;
-  const Placement pl = PlacePicture(pic.width, pic.height, g.width, g.height, settings.sizeMode, settings.position);
-  if (!FitPicture(pic, pl.width, pl.height, settings.brightness, settings.contrast, g.depth)) {
-    SetMessage(message, kMsgNoMemory);
-    return kImportTooLarge;
+  Picture pic;
+  Placement pl;
+  const std::string ext = LowerExtension(path);
+  if (ext == ".jpg" || ext == ".bmp" || ext == ".gif") {
+    // These are scaled while they are read: the same pixels as reading the
+    // whole picture and scaling it, without holding the whole picture.
+    PlaceJob job{&g, &settings, {}};
+    std::string s;
+    int r;
+    if (ext == ".jpg") {
+      r = ReadJpegFileScaled(path, ChoosePlacement, &job, pic, s);
+    } else {
+      std::vector<uint8_t> data;
+      if (ReadPictureFile(path, data, kMaxImportFileBytes) != kPicOk) {
+        r = 1;
+        s = ext == ".bmp" ? "Can't open file for reading :\n" + path : "Cant open GIF :\n" + path;
+      } else if (ext == ".bmp") {
+        r = ReadBmpScaled(data.data(), data.size(), ChoosePlacement, &job, pic, s);
+      } else {
+        r = ReadGifScaled(data.data(), data.size(), path, ChoosePlacement, &job, pic, s);
+      }
+    }
+    if (status) *status = s;
+    Trace("[MAN] ImportPicture %s -> %d %s\n", path.c_str(), r, s.c_str());
+    if (r != 0) {
+      SetMessage(message, kMsgCannotRead);
+      return kImportUnreadable;
+    }
+    pl = job.placement;
+    AdjustAndReduce(pic, settings.brightness, settings.contrast, g.depth);
+  } else {
+    const int loaded = LoadPicture(path, pic, status);
+    if (loaded == kLoadBadExtension) {
+      SetMessage(message, kMsgNotPicture);
+      return kImportBadExtension;
+    }
+    if (loaded != kLoadOk) {
+      SetMessage(message, kMsgCannotRead);
+      return kImportUnreadable;
+    }
+    pl = PlacePicture(pic.width, pic.height, g.width, g.height, settings.sizeMode, settings.position);
+    if (!FitPicture(pic, pl.width, pl.height, settings.brightness, settings.contrast, g.depth)) {
+      SetMessage(message, kMsgNoMemory);
+      return kImportTooLarge;
+    }
   }
   uint8_t* frame = anim.frames.Frame(frameIndex);
   for (int y = 0; y < pic.height; ++y) {

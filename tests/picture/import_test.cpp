@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 
 #include "TestFiles.h"
@@ -234,6 +235,63 @@ TEST(ImportPicture, GreyJpegGivesThreeEqualBytes) {
     ASSERT_EQ(ours[i], ours[i + 2]);
   }
   EXPECT_EQ(ours, testing::ConvertToRgb(jpg));
+}
+
+// The import steps one by one on the whole picture: load, place, fit, paint.
+void ImportTheLongWay(Animation& anim, const std::string& path, const ImportSettings& s) {
+  Picture pic;
+  ASSERT_EQ(LoadPicture(path, pic), kLoadOk);
+  const ScreenGeometry& g = anim.geometry;
+  const Placement p = PlacePicture(pic.width, pic.height, g.width, g.height, s.sizeMode, s.position);
+  ASSERT_TRUE(FitPicture(pic, p.width, p.height, s.brightness, s.contrast, g.depth));
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x) {
+      const int sx = p.x + x, sy = p.y + pic.height - 1 - y;
+      if (sx < 0 || sy < 0 || sx >= g.width || sy >= g.height) continue;
+      uint8_t* dst = anim.frames.Frame(0) + (size_t(sy) * size_t(g.width) + size_t(sx)) * 3;
+      const uint8_t* src = pic.Row(y) + 3 * x;
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+}
+
+TEST(ImportPicture, ScalingWhileReadingEqualsTheStepByStepPath) {
+  if (!testing::HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  Scratch dir;
+  const struct {
+    const char* name;
+    std::vector<std::string> make;
+    ImportSettings settings;
+    int depth;
+  } cases[] = {
+      {"down.jpg", {"-seed", "1", "-size", "301x203", "plasma:fractal"}, {kFitLargerSide, kPlaceCentre, 0, 0}, 2},
+      {"up.jpg", {"-seed", "2", "-size", "50x30", "plasma:fractal"}, {kFitSmallerSide, kPlaceBottomRight, 20, -30}, 8},
+      {"box.jpg", {"-seed", "3", "-size", "97x131", "plasma:fractal", "-interlace", "JPEG"}, {kFitBox, kPlaceTopLeft, 0, 40}, 1},
+      {"grey.jpg", {"-size", "64x40", "gradient:white-black", "-colorspace", "Gray"}, {kFitLargerSide, kPlaceCentre, -20, 0}, 16},
+      {"b24.bmp", {"-seed", "4", "-size", "251x97", "plasma:fractal", "-type", "truecolor", "BMP3:"}, {kFitSmallerSide, kPlaceCentre, 0, 0}, 2},
+      {"b4.bmp", {"-size", "37x23", "gradient:red-blue", "-colors", "16", "-type", "palette", "-compress", "none", "BMP3:"}, {kFitLargerSide, kPlaceCentre, 0, 0}, 24},
+      {"inter.gif", {"-seed", "5", "-size", "173x61", "plasma:fractal", "-colors", "64", "-interlace", "GIF"}, {kFitLargerSide, kPlaceTopLeft, 10, 10}, 2},
+      {"small.gif", {"-seed", "6", "-size", "30x20", "plasma:fractal", "-colors", "32"}, {kFitSmallerSide, kPlaceCentre, 0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Path(c.name);
+    std::vector<std::string> args = c.make;
+    if (args.back() == "BMP3:") {
+      args.back() += file;
+    } else {
+      args.push_back(file);
+    }
+    ASSERT_TRUE(testing::Convert(args));
+    Animation fast, longWay;
+    fast.geometry.depth = longWay.geometry.depth = c.depth;
+    ASSERT_EQ(ImportPicture(fast, 0, file, c.settings), kImportOk);
+    ImportTheLongWay(longWay, file, c.settings);
+    EXPECT_EQ(std::memcmp(fast.frames.Frame(0), longWay.frames.Frame(0), FrameStore::kSlotBytes), 0);
+    const uint8_t* f = fast.frames.Frame(0);
+    EXPECT_TRUE(std::any_of(f, f + 120 * 98 * 3, [&](uint8_t v) { return v != f[0]; })) << "a blank frame";
+  }
 }
 
 TEST(ConvertBmpToImg, SizeLimitAndTwoBitOutput) {
