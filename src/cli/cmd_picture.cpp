@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 #ifdef TELVANA_CLI_PNG
+#include <QBuffer>
 #include <QImage>
 #endif
 
@@ -238,8 +239,13 @@ int Export(const QStringList& args) {
     return kExitOk;
   }
 #ifdef TELVANA_CLI_PNG
-  QImage image(rgb.data(), l.width, l.height, l.width * 3, QImage::Format_RGB888);
-  if (!image.save(out, "PNG")) {
+  // Encoded in memory and saved like every other file.
+  const QImage image(rgb.data(), l.width, l.height, l.width * 3, QImage::Format_RGB888);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG") ||
+      tw::picture::SavePictureFile(S(out), std::vector<uint8_t>(png.begin(), png.end())) != kPicOk) {
     ErrLine(Q(kMsgImageCannotSave));
     return kExitFailure;
   }
