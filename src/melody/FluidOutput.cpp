@@ -1,7 +1,10 @@
 #include "melody/FluidOutput.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -15,9 +18,20 @@ namespace {
 // FluidSynth's own messages go to the trace, not to the terminal.
 void LogToTrace(int level, const char* message, void*) { Trace("[MAN] fluidsynth %d: %s\n", level, message); }
 
+// So do the ALSA library's, which it prints when there is no sound card.
+void AlsaToTrace(const char* file, int line, const char* function, int err, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Trace("[MAN] alsa %s:%d %s (%d): %s\n", file, line, function, err, text);
+}
+
 void RouteLogs() {
   static std::once_flag once;
   std::call_once(once, [] {
+    snd_lib_error_set_handler(AlsaToTrace);
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       fluid_set_log_function(level, LogToTrace, nullptr);
   });
@@ -50,6 +64,10 @@ bool CFluidOutput::Create(const std::string& wavPath) {
   m_settings = new_fluid_settings();
   if (!m_settings) return false;
   fluid_settings_setnum(m_settings, "synth.sample-rate", 44100.0);
+  // Chorus off and linear interpolation: the melodies are simple lines, and
+  // both cut the rendering time markedly. Live playback uses the same
+  // settings so that a rendering sounds like the playback.
+  fluid_settings_setint(m_settings, "synth.chorus.active", 0);
   if (!wavPath.empty()) {
     fluid_settings_setstr(m_settings, "audio.file.name", wavPath.c_str());
     fluid_settings_setstr(m_settings, "audio.file.type", "wav");
@@ -59,6 +77,7 @@ bool CFluidOutput::Create(const std::string& wavPath) {
   }
   m_synth = new_fluid_synth(m_settings);
   if (!m_synth) return false;
+  fluid_synth_set_interp_method(m_synth, -1, FLUID_INTERP_LINEAR);
   if (fluid_synth_sfload(m_synth, font.c_str(), 1) == FLUID_FAILED) {
     Trace("[MAN] cannot load the sound font %s\n", font.c_str());
     return false;

@@ -18,6 +18,10 @@ constexpr int kPlainTicks[kLengthClasses] = {480, 240, 120, 60, 30, 15};
 constexpr int kDottedTicks[kLengthClasses] = {720, 360, 180, 90, 45, 22};
 constexpr uint8_t kNoteVelocity = 110;
 
+void Put(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) out.push_back(b);
+}
+
 void PutVlq(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t buf[5];
   int n = 0;
@@ -27,14 +31,14 @@ void PutVlq(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 void PutText(std::vector<uint8_t>& out, uint8_t type, const std::string& text) {
-  out.insert(out.end(), {0x00, 0xFF, type});
+  Put(out, {0x00, 0xFF, type});
   PutVlq(out, uint32_t(text.size()));
   out.insert(out.end(), text.begin(), text.end());
 }
 
 // Starts a chunk and returns the offset of its length field.
 size_t BeginTrack(std::vector<uint8_t>& out) {
-  out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+  Put(out, {'M', 'T', 'r', 'k', 0, 0, 0, 0});
   return out.size() - 4;
 }
 void EndTrack(std::vector<uint8_t>& out, size_t lengthAt) {
@@ -51,7 +55,7 @@ int SmfTicks(ScoreSymbol symbol) {
 void EncodeSmf(const Score& score, std::vector<uint8_t>& out, IUserInterface* ui) {
   SymbolStreams streams = BuildSymbols(score, ui);
   out.clear();
-  out.insert(out.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
+  Put(out, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
   out.push_back(0);
   out.push_back(uint8_t(kTrackCount + 1));
   out.push_back(0);
@@ -59,21 +63,21 @@ void EncodeSmf(const Score& score, std::vector<uint8_t>& out, IUserInterface* ui
 
   // Conductor track, every event at delta 0.
   size_t at = BeginTrack(out);
-  out.insert(out.end(), {0x00, 0xFF, 0x21, 0x01, 0x00});
+  Put(out, {0x00, 0xFF, 0x21, 0x01, 0x00});
   PutText(out, 0x01, Utf8ToCp949(score.title));
   PutText(out, 0x02, kSmfRightsNotice);
   uint32_t quarter = uint32_t(std::clamp<int64_t>(int64_t(score.tempo) * 4, 1, 0xFFFFFF));
-  out.insert(out.end(), {0x00, 0xFF, 0x51, 0x03, uint8_t(quarter >> 16), uint8_t(quarter >> 8), uint8_t(quarter)});
-  out.insert(out.end(), {0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8});
-  out.insert(out.end(), {0x00, 0xFF, 0x59, 0x02, uint8_t(int8_t(std::clamp(score.key, -7, 7))), 0});
-  out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+  Put(out, {0x00, 0xFF, 0x51, 0x03, uint8_t(quarter >> 16), uint8_t(quarter >> 8), uint8_t(quarter)});
+  Put(out, {0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8});
+  Put(out, {0x00, 0xFF, 0x59, 0x02, uint8_t(int8_t(std::clamp(score.key, -7, 7))), 0});
+  Put(out, {0x00, 0xFF, 0x2F, 0x00});
   EndTrack(out, at);
 
   for (int t = 0; t < kTrackCount; ++t) {
     at = BeginTrack(out);
-    out.insert(out.end(), {0x00, 0xFF, 0x21, 0x01, 0x01});
+    Put(out, {0x00, 0xFF, 0x21, 0x01, 0x01});
     PutText(out, 0x03, "Track " + std::to_string(t + 1));
-    out.insert(out.end(), {0x00, uint8_t(0xC0 | t), uint8_t(streams.firstProgram[size_t(t)])});
+    Put(out, {0x00, uint8_t(0xC0 | t), uint8_t(streams.firstProgram[size_t(t)])});
 
     uint32_t pending = 0;     // ticks of the rests since the last event
     bool needStatus = true;   // the note-on status goes out with the next note
@@ -112,7 +116,7 @@ void EncodeSmf(const Score& score, std::vector<uint8_t>& out, IUserInterface* ui
       acc = Accidental::None;
     }
     PutVlq(out, wroteEvent ? pending : 0);
-    out.insert(out.end(), {0xFF, 0x2F, 0x00});
+    Put(out, {0xFF, 0x2F, 0x00});
     EndTrack(out, at);
   }
 }
