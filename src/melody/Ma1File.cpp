@@ -124,7 +124,7 @@ struct ReadNote {
 };
 
 void PushRests(std::vector<ScoreItem>& items, int ticks, int program) {
-  while (ticks > 0) {
+  while (ticks > 0 && items.size() < size_t(kMaxItems)) {
     int chosen = -1;
     bool dotted = false;
     for (int c = 0; c < kLengthClasses && chosen < 0; ++c)
@@ -334,7 +334,7 @@ void DecodeMa1(const uint8_t* data, size_t size, size_t eventCount, int loader, 
     auto& items = score.tracks[size_t(p)].items;
     score.tracks[size_t(p)].instrument = program[size_t(p)];
     int cursor = 0;
-    for (size_t j = 0; j < list.size(); ++j) {
+    for (size_t j = 0; j < list.size() && items.size() < size_t(kMaxItems); ++j) {
       const ReadNote& nt = list[j];
       if (nt.onset > cursor) PushRests(items, nt.onset - cursor, program[size_t(p)]);
       auto spanOf = [&](size_t k) { return (k + 1 < list.size() ? list[k + 1].onset : total) - list[k].onset; };

@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 
 #include <chrono>
+#include <system_error>
 
 #include "base/FileIo.h"
 #include "base/Profile.h"
@@ -46,9 +47,9 @@ CMelodyPlayer::CMelodyPlayer(IUserInterface& ui, MidiSinkFactory midi, ToneSinkF
 CMelodyPlayer::~CMelodyPlayer() { StopPlay(); }
 
 void CMelodyPlayer::StopPrevious() {
-  if (!m_thread.joinable() && !m_tone && !m_midi) return;
+  const bool wasPlaying = IsPlaying();
   StopPlay();
-  WaitMs(kNewStartPauseMs);
+  if (wasPlaying) WaitMs(kNewStartPauseMs);
 }
 
 bool CMelodyPlayer::PlayScore(const Score& score) {
@@ -88,7 +89,15 @@ bool CMelodyPlayer::StartTimeline(Timeline timeline) {
   m_progress = 0;
   m_playing = true;
   m_ui.SetProgressText(kStatusPlaying);
-  m_thread = std::thread([this] { Run(); });
+  try {
+    m_thread = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No player thread: the output is closed and the state returns to idle.
+    Trace("[MAN] the player thread could not start\n");
+    m_midi.reset();
+    m_playing = false;
+    return false;
+  }
   return true;
 }
 

@@ -205,6 +205,18 @@ TEST(Ma1Loader, TempoWordZeroPlaysAt120) {
   EXPECT_EQ(s.tempo, 72 * 6874);
 }
 
+TEST(Ma1Loader, ATrackStopsAtTheItemLimit) {
+  std::vector<uint16_t> words(size_t(kMaxItems) + 5, 0x4438);  // quarter notes of part 0
+  auto b = Ma1Bytes(words, 0);  // the length field wraps: the count comes from the size
+  tw::testing::RecordingUi ui;
+  size_t n = 0;
+  ASSERT_EQ(ProbeMa1Data(b.data(), b.size(), ui, &n), 1);
+  EXPECT_EQ(n, words.size());
+  Score s;
+  DecodeMa1(b.data(), b.size(), n, 1, s);
+  EXPECT_EQ(s.tracks[0].items.size(), size_t(kMaxItems));
+}
+
 TEST(Ma1Loader, UnreadableFileShowsCannotOpen) {
   tw::testing::RecordingUi ui;
   Score s;
