@@ -44,10 +44,23 @@ const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8
   info.maxCodeSize = codeSize;
 
   while (pos < pixels) {
-    while (bitCount < codeSize) {
-      if (in >= stream.size()) return kEof;
-      bitBuf |= uint64_t(stream[in++]) << bitCount;
-      bitCount += 8;
+    if (bitCount < codeSize) {
+      if (in + 8 <= stream.size()) {
+        // Top the buffer up to at least 56 bits in one go.
+        uint64_t word;
+        std::memcpy(&word, stream.data() + in, 8);
+        bitBuf |= word << bitCount;
+        const int take = (63 - bitCount) / 8;
+        in += size_t(take);
+        bitCount += take * 8;
+        if (take < 8) bitBuf &= (uint64_t(1) << bitCount) - 1;
+      } else {
+        while (bitCount < codeSize) {
+          if (in >= stream.size()) return kEof;
+          bitBuf |= uint64_t(stream[in++]) << bitCount;
+          bitCount += 8;
+        }
+      }
     }
     const int code = int(bitBuf & ((1u << codeSize) - 1));
     bitBuf >>= codeSize;
@@ -94,9 +107,16 @@ const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8
     // picture's last pixel is dropped.
     const size_t len = length[emit];
     int c = emit;
-    for (size_t k = len; k-- > 0;) {
-      if (pos + k < pixels) out[pos + k] = suffix[c];
-      c = prefix[c];
+    if (len <= pixels - pos) {
+      for (uint8_t* p = out + pos + len; p-- > out + pos;) {
+        *p = suffix[c];
+        c = prefix[c];
+      }
+    } else {
+      for (size_t k = len; k-- > 0;) {
+        if (pos + k < pixels) out[pos + k] = suffix[c];
+        c = prefix[c];
+      }
     }
     pos += len;
   }
