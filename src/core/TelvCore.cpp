@@ -25,7 +25,31 @@ const char* const kStayText = "단말기가 만일 'Telvanaworks 동작중입니
 
 }  // namespace
 
-CTelvCore::CTelvCore(IUserInterface& ui) : m_ui(ui), m_cmd(m_drv, m_link), m_bookCmds(m_cmd, m_book.spec, ui) {
+namespace {
+// Dialogs that take the handset's side and cancel every editing dialog.
+class NullBookDialogs : public IBookDialogs {
+ public:
+  bool GroupConflictTakePhone(const GroupSideView&, const GroupSideView&) override { return true; }
+  int FieldConflict(const std::string&, const std::string&, const std::string&, const std::string&,
+                    const std::string&) override {
+    return kTakePhone;
+  }
+  void ResolveDifferences(const std::string&, std::vector<DiffItem>&) override {}
+  bool EditEntry(BookEntry&, bool) override { return false; }
+  bool ChooseGroup(uint8_t&) override { return false; }
+  bool EditGroup(GroupRecord&) override { return false; }
+};
+IBookDialogs& NullDialogs() {
+  static NullBookDialogs d;
+  return d;
+}
+}  // namespace
+
+CTelvCore::CTelvCore(IUserInterface& ui, IBookDialogs* dialogs)
+    : m_ui(ui),
+      m_cmd(m_drv, m_link),
+      m_bookCmds(m_cmd, m_book.spec, ui),
+      m_sync(m_book, m_bookCmds, ui, dialogs ? *dialogs : NullDialogs(), m_link) {
   m_drv.SetUi(&m_ui);
 }
 
@@ -180,6 +204,7 @@ void CTelvCore::DisconnectLink() {
   m_link.connected = 0;
   m_link.linkKind = kLinkNone;
   downloadPending = true;
+  m_sync.SetSynchronised(false);
   SetTitle(kAppTitle);
   m_ui.SetProgressPercent(100);
   m_ui.HideProgress();

@@ -11,6 +11,7 @@
 #include "link/ComDrv.h"
 #include "protocol/CommandLink.h"
 #include "protocol/LinkState.h"
+#include "phonebook/BookSync.h"
 #include "phonebook/PhoneBook.h"
 #include "protocol/BookCommands.h"
 #include "protocol/PhoneSpec.h"
@@ -21,7 +22,9 @@ class CTelvCore {
  public:
   static constexpr const char* kAppTitle = "Telvanaworks(Elvo)";
 
-  explicit CTelvCore(IUserInterface& ui);
+  // dialogs: the phonebook's dialogs (null: every conflict keeps the handset's
+  // values, entry and group dialogs cancel).
+  explicit CTelvCore(IUserInterface& ui, IBookDialogs* dialogs = nullptr);
   ~CTelvCore();
   CTelvCore(const CTelvCore&) = delete;
   CTelvCore& operator=(const CTelvCore&) = delete;
@@ -34,6 +37,7 @@ class CTelvCore {
   const PhoneSpec& Spec() const { return m_book.spec; }
   CPhoneBook& Book() { return m_book; }
   CBookCommands& BookCmds() { return m_bookCmds; }
+  CBookSync& Sync() { return m_sync; }
   const std::string& Title() const { return m_title; }
   bool Connected() const { return m_link.connected != 0; }
 
@@ -65,6 +69,7 @@ class CTelvCore {
   CCommandLink m_cmd;
   CPhoneBook m_book;
   CBookCommands m_bookCmds;
+  CBookSync m_sync;
   std::string m_title = kAppTitle;
 };
 

@@ -182,9 +182,46 @@ int CBookCommands::GetBook(uint16_t index, BookEntry& entry) {
 }
 
 int CBookCommands::SetBook(BookEntry& entry) {
-  size_t n = EncodePerson(entry, m_link.Data());
-  int r = m_link.RunCommand(TW_SET_BOOK, n, [](const CCommandLink& l) { return l.ResponseLength() >= 10; });
+  // Creating a person: when an answer is lost, the attempt may still have
+  // created it. Before trying again, look for a person that appeared since and
+  // carries this name and group, and take it instead of making a second copy.
+  const bool creating = entry.handsetIndex == 0;
+  bool before[kBookSlots] = {};
+  bool haveBefore = false;
+  if (creating) {
+    int n = 0;
+    haveBefore = ReadUsedBooks(n, before) == kResultOk;
+  }
+  uint16_t adopted = 0;
+  int16_t adoptedAnniv[3] = {0, 0, 0};
+  CCommandLink::Hooks hooks;
+  hooks.build = [&] { return EncodePerson(entry, m_link.Data()); };
+  if (creating && haveBefore) {
+    hooks.recover = [&]() -> int {
+      bool now[kBookSlots];
+      int n = 0;
+      if (ReadUsedBooks(n, now) != kResultOk) return kResultNoAnswer;
+      for (int i = 1; i <= kMaxBookEntries; ++i) {
+        if (!now[i] || before[i]) continue;
+        BookEntry found{};
+        if (GetBook(static_cast<uint16_t>(i), found) != kResultOk) continue;
+        if (std::strcmp(found.name, entry.name) == 0 && found.group1 == entry.group1) {
+          Trace("[COM] the lost create took effect as person %d", i);
+          adopted = static_cast<uint16_t>(i);
+          for (int k = 0; k < 3; ++k) adoptedAnniv[k] = found.anniv[k].handsetIndex;
+          return kResultOk;
+        }
+      }
+      return kResultNoAnswer;
+    };
+  }
+  int r = m_link.RunCommand(TW_SET_BOOK, hooks, [](const CCommandLink& l) { return l.ResponseLength() >= 10; });
   if (r != kResultOk) return r;
+  if (adopted) {
+    entry.handsetIndex = adopted;
+    for (int k = 0; k < 3; ++k) entry.anniv[k].handsetIndex = adoptedAnniv[k];
+    return r;
+  }
   const uint8_t* d = m_link.ResponseData();
   entry.handsetIndex = GetBE16(d + 2);
   for (int k = 0; k < 3; ++k) entry.anniv[k].handsetIndex = static_cast<int16_t>(GetBE16(d + 4 + 2 * k));

@@ -133,12 +133,17 @@ int CCommandLink::ReceiveResponse(bool checkSum) {
 }
 
 int CCommandLink::RunCommand(uint16_t code, size_t n, const EchoCheck& echo, CommandWaits waits) {
+  return RunCommand(code, Hooks{[n] { return n; }, nullptr}, echo, waits);
+}
+
+int CCommandLink::RunCommand(uint16_t code, const Hooks& hooks, const EchoCheck& echo, CommandWaits waits) {
   const CommandInfo* info = FindCommand(code);
   int attempts = info ? info->attempts : 1;
   FailureHandling handling = info ? info->handling : FailureHandling::Pass;
   uint16_t expected = info ? info->response : 0;
   int last = kResultNoAnswer;
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    size_t n = hooks.build ? hooks.build() : 0;
     if (waits.beforeSend) WaitMs(waits.beforeSend);
     SendCommand(code, n);
     if (waits.beforeReceive) WaitMs(waits.beforeReceive);
@@ -148,6 +153,7 @@ int CCommandLink::RunCommand(uint16_t code, size_t n, const EchoCheck& echo, Com
       Trace("[COM] %s attempt %d: result %d, response 0x%04X", info ? info->name : "?", attempt + 1, r,
             m_rx.ResponseCode());
       last = r;
+      if (r != kResultOk && hooks.recover && attempt + 1 < attempts && hooks.recover() == kResultOk) return kResultOk;
       continue;
     }
     if (handling == FailureHandling::Map) return (r == kResultNotConnected || r == kResultCancelled) ? r : kResultFailure;

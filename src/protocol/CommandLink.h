@@ -46,6 +46,15 @@ class CCommandLink {
   // echo() true over the response.
   using EchoCheck = std::function<bool(const CCommandLink&)>;
   int RunCommand(uint16_t code, size_t n, const EchoCheck& echo = nullptr, CommandWaits waits = {});
+  // The same template with hooks: build() fills the data area before every
+  // attempt and returns its length; recover() runs after an attempt that got
+  // no answer or a malformed one and returns 1 when it found that the attempt
+  // took effect after all (the command then succeeds without another attempt).
+  struct Hooks {
+    std::function<size_t()> build;
+    std::function<int()> recover;
+  };
+  int RunCommand(uint16_t code, const Hooks& hooks, const EchoCheck& echo = nullptr, CommandWaits waits = {});
 
   uint16_t ResponseCode() const { return m_rx.ResponseCode(); }
   const uint8_t* ResponseData() const { return m_rx.Data(); }

@@ -71,6 +71,10 @@ class VirtualHandset {
   HandsetState& State() { return m_state; }
   // Adds or replaces the handler of a command code.
   void SetHandler(uint16_t code, Handler handler) { m_handlers[code] = std::move(handler); }
+  Handler GetHandler(uint16_t code) const {
+    auto it = m_handlers.find(code);
+    return it == m_handlers.end() ? Handler() : it->second;
+  }
   void SaveState();
 
   // What happened, for tests.
