@@ -20,28 +20,43 @@ int Fail(Picture& pic, std::string& status, const std::string& text) {
   return 1;
 }
 
-// Decodes the LZW stream into colour indices. Returns "" or a status text.
+// Room past the picture's last index for the decoder: a string that runs
+// over the end and the 16-byte block copies.
+constexpr size_t kLzwSlack = kMaxCodes + 16;
+
+// Copies len bytes that lie before dst (src + len <= dst) in 16-byte blocks,
+// writing up to 15 bytes past the end.
+inline void CopyString(uint8_t* dst, const uint8_t* src, size_t len) {
+  for (size_t k = 0; k < len; k += 16) {
+    uint8_t block[16];
+    std::memcpy(block, src + k, 16);
+    std::memcpy(dst + k, block, 16);
+  }
+}
+
+// Decodes the LZW stream into colour indices; out holds pixels + kLzwSlack
+// bytes. Every table string is a run of bytes already written, so a code's
+// string is copied from where it first went out. Returns "" or a status text.
 const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8_t* out, size_t pixels,
                       GifInfo& info) {
-  uint16_t prefix[kMaxCodes];
-  uint8_t suffix[kMaxCodes];
-  uint8_t first[kMaxCodes];
+  uint32_t offset[kMaxCodes];  // where the code's string was first written
   uint16_t length[kMaxCodes];
   const int clear = 1 << minCodeSize;
   const int end = clear + 1;
   for (int c = 0; c < clear; ++c) {
-    prefix[c] = 0;
-    suffix[c] = first[c] = uint8_t(c);
+    offset[c] = 0;
     length[c] = 1;
   }
   int codeSize = minCodeSize + 1;
   int next = clear + 2;
   int prev = -1;
+  size_t prevPos = 0;  // where the previous code's string went
   size_t pos = 0;
   uint64_t bitBuf = 0;
   int bitCount = 0;
   size_t in = 0;
   info.maxCodeSize = codeSize;
+  constexpr const char* kBadCode = "Error, LZW code outside the table in GIF.\nGiving up";
 
   while (pos < pixels) {
     if (bitCount < codeSize) {
@@ -53,7 +68,7 @@ const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8
         const int take = (63 - bitCount) / 8;
         in += size_t(take);
         bitCount += take * 8;
-        if (take < 8) bitBuf &= (uint64_t(1) << bitCount) - 1;
+        bitBuf &= (uint64_t(1) << bitCount) - 1;
       } else {
         while (bitCount < codeSize) {
           if (in >= stream.size()) return kEof;
@@ -75,50 +90,44 @@ const char* DecodeLzw(const std::vector<uint8_t>& stream, int minCodeSize, uint8
     }
     if (code == end) break;
 
-    int emit;  // the code whose string goes out
+    size_t len;
     if (prev < 0) {
-      if (code > clear) return "Error, LZW code outside the table in GIF.\nGiving up";
-      emit = code;
+      if (code > clear) return kBadCode;
+      out[pos] = uint8_t(code);
+      len = 1;
     } else if (code < next) {
-      emit = code;
+      if (code < clear) {
+        out[pos] = uint8_t(code);
+        len = 1;
+      } else {
+        len = length[code];
+        CopyString(out + pos, out + offset[code], len);
+      }
+      // The new entry: the previous string and this one's first byte, which
+      // follow each other in the output.
       if (next < kMaxCodes) {
-        prefix[next] = uint16_t(prev);
-        suffix[next] = first[code];
-        first[next] = first[prev];
+        offset[next] = uint32_t(prevPos);
         length[next] = uint16_t(length[prev] + 1);
         ++next;
       }
     } else if (code == next && next < kMaxCodes) {
-      prefix[next] = uint16_t(prev);
-      suffix[next] = first[prev];
-      first[next] = first[prev];
-      length[next] = uint16_t(length[prev] + 1);
-      emit = next++;
+      // The previous string and its own first byte: copied byte by byte, as
+      // its last byte is the first one written here.
+      len = size_t(length[prev]) + 1;
+      for (size_t k = 0; k < len; ++k) out[pos + k] = out[prevPos + k];
+      offset[next] = uint32_t(prevPos);
+      length[next] = uint16_t(len);
+      ++next;
     } else {
-      return "Error, LZW code outside the table in GIF.\nGiving up";
+      return kBadCode;
     }
     if (next == (1 << codeSize) && codeSize < 12) {
       ++codeSize;
       if (codeSize > info.maxCodeSize) info.maxCodeSize = codeSize;
     }
     prev = code;
-
-    // Write the string backwards from its last byte; what lies past the
-    // picture's last pixel is dropped.
-    const size_t len = length[emit];
-    int c = emit;
-    if (len <= pixels - pos) {
-      for (uint8_t* p = out + pos + len; p-- > out + pos;) {
-        *p = suffix[c];
-        c = prefix[c];
-      }
-    } else {
-      for (size_t k = len; k-- > 0;) {
-        if (pos + k < pixels) out[pos + k] = suffix[c];
-        c = prefix[c];
-      }
-    }
-    pos += len;
+    prevPos = pos;
+    pos += len;  // what lies past the picture's last pixel is dropped
   }
   if (pos < pixels) return kEof;
   return "";
@@ -224,7 +233,7 @@ int Read(const uint8_t* data, size_t size, const std::string& name, Picture& pic
     if (pixels > maxCodes * kMaxCodes) return Fail(pic, status, kEof);
     // Every index is written before it is read: the decoder fails unless it
     // fills the whole picture.
-    std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[size_t(pixels)]);
+    std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[size_t(pixels) + kLzwSlack]);
     if (!indices) return Fail(pic, status, "Out of Memory in GIFRead");
     const char* lzw = DecodeLzw(stream, minCodeSize, indices.get(), size_t(pixels), info);
     if (*lzw) return Fail(pic, status, lzw);
