@@ -28,8 +28,16 @@ void SleepMs(uint32_t ms) {
   if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::atomic<uint64_t>& Waited() {
+  static std::atomic<uint64_t> total{0};
+  return total;
+}
+
+uint64_t WaitedMs() { return Waited().load(); }
+
 void WaitMs(uint32_t ms) {
   double scaled = ms * WaitScale();
+  Waited() += static_cast<uint64_t>(scaled);
   if (scaled >= 1.0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(scaled * 1000)));
 }
 

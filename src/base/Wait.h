@@ -12,5 +12,7 @@ double WaitScale();
 void SetWaitScale(double scale);
 // Sleeps for real, unscaled (polling intervals).
 void SleepMs(uint32_t ms);
+// The fixed waits so far, in milliseconds as waited (after scaling).
+uint64_t WaitedMs();
 
 }  // namespace tw

@@ -96,6 +96,7 @@ int CComDrv::SetDtr(bool on) {
 int CComDrv::WriteBytes(const void* data, size_t len) {
   if (!m_io->IsOpen()) return 0;
   long n = m_io->Write(static_cast<const uint8_t*>(data), len);
+  if (n > 0) m_traffic.bytesWritten += static_cast<uint64_t>(n);
   return n == static_cast<long>(len) ? 1 : 0;
 }
 
@@ -106,6 +107,7 @@ int CComDrv::ReadByte(uint8_t& byte) {
   PumpOnce();
   long n = m_io->Read(&byte, 1);
   if (n < 0) SleepMs(1);  // a dead line must not make the timed loops spin
+  if (n == 1) ++m_traffic.bytesRead;
   return n == 1 ? 1 : 0;
 }
 
@@ -116,6 +118,7 @@ int CComDrv::ReadBytes(uint8_t* buf, size_t count, size_t& nRead) {
   long n = m_io->Read(buf, count);
   if (n < 0) return 0;
   nRead = static_cast<size_t>(n);
+  m_traffic.bytesRead += nRead;
   return 1;
 }
 
@@ -161,12 +164,14 @@ void CComDrv::Drain(uint32_t timeoutMs) {
   uint8_t b;
   while (ReadByteTimed(b, timeoutMs)) {
   }
+  m_traffic.drainMs += timeoutMs;
 }
 
 void CComDrv::Drain(uint32_t timeoutMs, CancelFlag& cancel) {
   uint8_t b;
   while (ReadChar(b, cancel, timeoutMs)) {
   }
+  m_traffic.drainMs += timeoutMs;
 }
 
 size_t CComDrv::BuildFrame(const uint8_t* packet, size_t len, uint8_t* out) {

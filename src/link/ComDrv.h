@@ -85,6 +85,14 @@ class CComDrv {
   void SetFramePollInterval(uint32_t ms) { m_nFramePoll = ms; }
   size_t UnFrameCount() const { return m_nUnFrame; }
 
+  // Traffic so far: bytes written and read, and the quiet periods the drains waited out.
+  struct Traffic {
+    uint64_t bytesWritten = 0;
+    uint64_t bytesRead = 0;
+    uint64_t drainMs = 0;
+  };
+  const Traffic& Counters() const { return m_traffic; }
+
  private:
   void PumpOnce();
 
@@ -107,6 +115,7 @@ class CComDrv {
   size_t m_nSendLen = 0;
   uint32_t m_nRespTimeout = 0;
   uint32_t m_nFramePoll = 100;
+  Traffic m_traffic;
 };
 
 }  // namespace tw

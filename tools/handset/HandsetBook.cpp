@@ -1,6 +1,7 @@
 #include "HandsetBook.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 #include "HandsetState.h"
 #include "VirtualHandset.h"
@@ -474,6 +475,23 @@ void HandsetBook::FromJson(const QJsonObject& o) {
   for (const auto& v : o["speedDials"].toArray()) {
     QJsonObject s = v.toObject();
     speedDials[uint8_t(s["dial"].toInt())] = uint16_t(s["number"].toInt());
+  }
+}
+
+void HandsetBook::Fill(int n) {
+  persons.clear();
+  speedDials.clear();
+  n = std::clamp(n, 0, kItemLimit);
+  int item = 0, anniv = 0;
+  for (int i = 1; i <= n; ++i) {
+    HPerson p;
+    p.name = QString::fromUtf8("사람%1").arg(i, 3, 10, QChar('0'));
+    p.group1 = uint8_t(1 + i % 6);
+    p.memo = i % 4 == 0 ? QString::fromUtf8("메모 %1").arg(i) : QString();
+    p.numbers[0] = {uint16_t(i), QString("011%1").arg(1000000 + i * 13, 7, 10, QChar('0')), uint8_t(1 + i % 5)};
+    if (i % 2 == 0) p.items[0] = {uint16_t(++item), QString("p%1@example.co.kr").arg(i)};
+    if (i % 3 == 0) p.anniv[0] = {uint16_t(++anniv), 1, "", uint8_t(1 + i % 12), uint8_t(1 + i % 28), 0, uint16_t(1950 + i % 60)};
+    persons[uint16_t(i)] = p;
   }
 }
 

@@ -60,6 +60,9 @@ struct HandsetBook {
   int loseCreateAnswers = 0;
 
   void SetDefaults();
+  // A full handset: persons 1..n with one number each (600 numbers at 600),
+  // an e-mail item for every other one and an anniversary for every third.
+  void Fill(int n);
   QJsonObject ToJson() const;
   void FromJson(const QJsonObject& o);
   int NumberCount() const;

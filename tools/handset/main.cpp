@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption startPacket("start-packet", "Fault: answer only in packet mode until switched to command mode.");
   const QCommandLineOption delay("reply-delay", "Fault: wait MS before every answer.", "MS", "0");
   const QCommandLineOption pace("pace", "Emulate the line rate: 10 bits a byte at the PC's line speed.");
-  for (const auto& o : {state, link, password, cmdSpeed, pktSpeed, silent, corrupt, aa, shortw, lower, startPacket, delay, pace})
+  const QCommandLineOption fill("fill", "Replace the phonebook with N persons holding one number each.", "N");
+  const QCommandLineOption lose("lose-create-answers", "Fault: store the next N new persons but lose the answer.", "N", "0");
+  for (const auto& o : {state, link, password, cmdSpeed, pktSpeed, silent, corrupt, aa, shortw, lower, startPacket, delay, pace, fill, lose})
     p.addOption(o);
   p.process(app);
 
@@ -57,10 +59,10 @@ int main(int argc, char** argv) {
   opt.faults.paceLine = p.isSet(pace);
 
   tw::handset::VirtualHandset handset(opt);
-  if (p.isSet(password)) {
-    handset.State().password = p.value(password);
-    handset.SaveState();
-  }
+  if (p.isSet(password)) handset.State().password = p.value(password);
+  if (p.isSet(fill)) handset.State().book.Fill(p.value(fill).toInt());
+  handset.State().book.loseCreateAnswers = p.value(lose).toInt();
+  if (p.isSet(password) || p.isSet(fill)) handset.SaveState();
   if (!handset.Open()) {
     std::fprintf(stderr, "telvana-handset: cannot create a pseudo-terminal\n");
     return 1;
