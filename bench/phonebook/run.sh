@@ -4,7 +4,7 @@
 # the real waits, and prints the time beside its bound: the fixed waits, the
 # quiet periods the protocol waits out on the line, and the wire time of every
 # byte exchanged (10 bits a byte).
-#   bench/phonebook/download_bench.sh [PERSONS]
+#   bench/phonebook/run.sh [PERSONS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 persons="${1:-600}"
