@@ -81,7 +81,7 @@ struct PhoneSpec {
 };
 static_assert(sizeof(PhoneSpec) == PhoneSpec::kSize, "PhoneSpec is 5260 bytes");
 
-// Parses the data of the description response (code 0x0103) into spec.
+// Parses the data of the description response (code 0x0103) into the record.
 // Fields missing at the end of a short response stay zero.
 void ParsePhoneSpecWire(const uint8_t* data, size_t len, PhoneSpec& spec);
 
