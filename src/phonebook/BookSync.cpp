@@ -480,6 +480,9 @@ int CBookSync::MergePersons() {
     const BookEntry* h = OnHandset(e) ? &m_copy[e.handsetIndex] : nullptr;
     if (!h || !h->HasName() || std::strcmp(h->name, e.name) != 0 || h->group1 != e.group1) ClearHandsetIndices(e);
   }
+  int named = 0;
+  for (const BookEntry& e : m_pb.book) named += e.HasName() ? 1 : 0;
+  m_pb.count = named;
   return kResultOk;
 }
 

@@ -123,6 +123,7 @@ TEST_F(Sync, SameNameInAnotherGroupIsAnotherPerson) {
   Attach();
   ASSERT_EQ(core->Sync().DownloadAll(), kResultOk);
   EXPECT_EQ(Named("홍길동"), 2);
+  EXPECT_EQ(Pc().count, 2);
   int phoneSlot = SlotOf("홍길동", 1), pcSlot = SlotOf("홍길동", 2);
   ASSERT_GE(phoneSlot, 0);
   ASSERT_GE(pcSlot, 0);
