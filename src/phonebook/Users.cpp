@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "base/FileIo.h"
 #include "base/Home.h"
@@ -11,6 +12,16 @@
 namespace tw {
 namespace {
 std::string ListPath() { return DataDir() + "/usrGroup.txt"; }
+// The name cut to the list's 32 bytes without splitting a two-byte character.
+std::string CutName(const std::string& name) {
+  size_t i = 0;
+  while (i < name.size()) {
+    size_t len = static_cast<unsigned char>(name[i]) >= 0x81 ? 2 : 1;
+    if (i + len > CUsers::kMaxNameLength) break;
+    i += len;
+  }
+  return name.substr(0, std::min(i, name.size()));
+}
 }  // namespace
 
 void CUsers::Load() {
@@ -19,7 +30,7 @@ void CUsers::Load() {
   if (!ReadWholeFile(ListPath(), bytes, 1 << 20)) return;
   std::string word;
   auto flush = [&] {
-    if (!word.empty() && m_names.size() < kMaxUsers) m_names.push_back(word.substr(0, kMaxNameLength));
+    if (!word.empty() && m_names.size() < kMaxUsers) m_names.push_back(CutName(word));
     word.clear();
   };
   for (uint8_t c : bytes) {
@@ -52,7 +63,7 @@ bool CUsers::UsableAsFileName(const std::string& name) {
   // Try it: create a file of that name and remove it again.
   QDir().mkpath(QString::fromStdString(DataDir()));
   QString probe = QString::fromStdString(DataDir()) + QLatin1Char('/') +
-                  QString::fromStdString(Cp949ToUtf8(name.substr(0, kMaxNameLength))) + QStringLiteral(".tmp");
+                  QString::fromStdString(Cp949ToUtf8(CutName(name))) + QStringLiteral(".tmp");
   QFile f(probe);
   if (f.exists()) return true;
   if (!f.open(QIODevice::WriteOnly)) return false;
@@ -75,7 +86,7 @@ int CUsers::Select(const std::string& nameCp949, IUserInterface& ui) {
     return -1;
   }
   if (m_names.size() >= kMaxUsers) return -1;
-  m_names.push_back(nameCp949.substr(0, kMaxNameLength));
+  m_names.push_back(CutName(nameCp949));
   if (!Save()) return -1;
   int index = static_cast<int>(m_names.size()) - 1;
   Profile p;

@@ -416,11 +416,16 @@ TEST(Users, SelectAddDeleteAndBadNames) {
   }
   std::string longName(40, 'x');
   EXPECT_EQ(users.Select(longName, ui), 2);
+  // "a" and 16 two-byte characters: the cut keeps 15 whole ones, not half of the 16th.
+  std::string korean = "a";
+  for (int i = 0; i < 16; ++i) korean += Cp("가");
+  EXPECT_EQ(users.Select(korean, ui), 3);
   CUsers again;
   again.Load();
-  ASSERT_EQ(again.Names().size(), 3u);
+  ASSERT_EQ(again.Names().size(), 4u);
   EXPECT_EQ(again.Names()[2], std::string(32, 'x'));
-  EXPECT_EQ(again.StoredIndex(), 2);
+  EXPECT_EQ(again.Names()[3], korean.substr(0, 31));
+  EXPECT_EQ(again.StoredIndex(), 3);
   // Deleting asks, removes the user's phonebook and the name.
   QFile pb(QString::fromStdString(CPhoneBook::PathFor("lee")));
   ASSERT_TRUE(pb.open(QIODevice::WriteOnly));
@@ -431,7 +436,7 @@ TEST(Users, SelectAddDeleteAndBadNames) {
   EXPECT_FALSE(pb.exists());
   CUsers third;
   third.Load();
-  EXPECT_EQ(third.Names(), (std::vector<std::string>{Cp("김철수"), std::string(32, 'x')}));
+  EXPECT_EQ(third.Names(), (std::vector<std::string>{Cp("김철수"), std::string(32, 'x'), korean.substr(0, 31)}));
 }
 
 TEST(SyncPolicyFile, MissingOrZeroMeansList) {
