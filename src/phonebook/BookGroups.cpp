@@ -7,15 +7,6 @@ namespace {
 bool IsUnassignedGroup(const GroupRecord& g) {
   return g.id == kUnassignedGroupId || FieldText(g.name, sizeof g.name) == Utf8ToCp949(kUnassignedGroupName);
 }
-bool SameNameNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
 }  // namespace
 
 int CBookSync::GroupCountUsed() const {
@@ -29,7 +20,7 @@ bool CBookSync::CanAddGroup() const { return GroupCountUsed() < MaxGroups(); }
 
 bool CBookSync::GroupNameTaken(const char* nameCp949, int exceptSlot) const {
   for (int i = 1; i < kGroupSlots; ++i)
-    if (i != exceptSlot && m_pb.groups[i].name[0] && SameNameNoCase(m_pb.groups[i].name, nameCp949)) return true;
+    if (i != exceptSlot && m_pb.groups[i].name[0] && SameNoCase(FieldText(m_pb.groups[i].name, 17), nameCp949)) return true;
   return false;
 }
 

@@ -25,16 +25,6 @@ std::string Fmt(const char* format, const std::string& a) {
 }
 std::string NameOf(const BookEntry& e) { return Cp949ToUtf8(FieldText(e.name, sizeof e.name)); }
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
 void ClearHandsetIndices(BookEntry& e) {
   e.handsetIndex = 0;
   for (AnnivItem& a : e.anniv) a.handsetIndex = 0;
@@ -113,7 +103,7 @@ std::string UniqueGroupName(const std::string& nameCp949, const CPhoneBook& pb) 
   for (char c : std::string("0123456789abcdefghij")) {
     std::string candidate = base + c;
     bool taken = false;
-    for (int s = 1; s < kGroupSlots && !taken; ++s) taken = EqualNoCase(pb.groups[s].name, candidate.c_str());
+    for (int s = 1; s < kGroupSlots && !taken; ++s) taken = SameNoCase(FieldText(pb.groups[s].name, 17), candidate);
     if (!taken) return candidate;
   }
   return base + "j";
@@ -261,7 +251,7 @@ int CBookSync::MergeGroups(GroupRecord* phone, bool full) {
       continue;
     }
     if (hNamed && pNamed) {
-      bool same = EqualNoCase(h.name, p.name) && h.attribute == p.attribute && h.bell == p.bell &&
+      bool same = SameNoCase(FieldText(h.name, 17), FieldText(p.name, 17)) && h.attribute == p.attribute && h.bell == p.bell &&
                   std::strcmp(h.bellFile, p.bellFile) == 0;
       if (same) continue;
       if (p.bellFile[0] && full) {
@@ -276,7 +266,7 @@ int CBookSync::MergeGroups(GroupRecord* phone, bool full) {
       }
     } else if (!pNamed && hNamed) {
       bool taken = false;
-      for (int s = 1; s < kGroupSlots && !taken; ++s) taken = s != id && EqualNoCase(m_pb.groups[s].name, h.name);
+      for (int s = 1; s < kGroupSlots && !taken; ++s) taken = s != id && SameNoCase(FieldText(m_pb.groups[s].name, 17), FieldText(h.name, 17));
       if (taken) SetField(h.name, UniqueGroupName(FieldText(h.name, 17), m_pb));
     }
     p = h;

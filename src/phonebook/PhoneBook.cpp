@@ -62,7 +62,15 @@ void ReverseNew(Slot* slots, const SlotClass* cls, int n) {
   for (int a = 0, b = k - 1; a < b; ++a, --b) std::swap(slots[pos[a]], slots[pos[b]]);
 }
 
-int CaseCompare(const std::string& a, const std::string& b) {
+std::string StripMobilePrefix(const std::string& d) {
+  for (const char* p : {"011", "016", "017", "018", "019"})
+    if (d.compare(0, 3, p) == 0) return d.substr(3);
+  return d;
+}
+
+}  // namespace
+
+int CompareNoCase(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -72,14 +80,6 @@ int CaseCompare(const std::string& a, const std::string& b) {
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
-
-std::string StripMobilePrefix(const std::string& d) {
-  for (const char* p : {"011", "016", "017", "018", "019"})
-    if (d.compare(0, 3, p) == 0) return d.substr(3);
-  return d;
-}
-
-}  // namespace
 
 const char* ColumnTitle(int column) { return column >= 0 && column < kColumnCount ? kColumnTitles[column] : ""; }
 
@@ -260,8 +260,8 @@ void CPhoneBook::Sort(int column, bool descending) {
     }
   };
   std::stable_sort(entries.begin(), entries.end(), [&](const BookEntry& a, const BookEntry& b) {
-    int c = CaseCompare(key(a), key(b));
-    if (c == 0) c = CaseCompare(FieldText(a.name, 17), FieldText(b.name, 17));
+    int c = CompareNoCase(key(a), key(b));
+    if (c == 0) c = CompareNoCase(FieldText(a.name, 17), FieldText(b.name, 17));
     return descending ? c > 0 : c < 0;
   });
   // Entries fill slots 1..n in order, so every walk over the table sees them all.

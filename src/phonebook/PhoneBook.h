@@ -93,6 +93,10 @@ int UploadCountMail(const BookEntry& entry);
 // Sets both blocks' counts for a pending upload.
 void CountForUpload(BookEntry& entry);
 
+// Compares texts ignoring the case of ASCII letters (bytes otherwise, unsigned).
+int CompareNoCase(const std::string& a, const std::string& b);
+inline bool SameNoCase(const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; }
+
 // "생일 2002/3/1 (양)" and the like; "" for no anniversary. UTF-8.
 std::string FormatAnniversary(const AnnivItem& item);
 // "M)011-123-4567"; "" when there are no digits. UTF-8.
