@@ -102,26 +102,22 @@ int CTelvCore::ConnectCable() {
   m_link.linkKind = kLinkNone;
   if (r == kResultOk) m_link.linkKind = kLinkCable;
 
+  m_ui.HideProgress();
   switch (r) {
     case kResultOk:
-      m_ui.HideProgress();
       break;
     case kResultPortOpen:
-      m_ui.HideProgress();
       m_ui.MessageBox("사용 가능한 통신포트가 없습니다", "포트 오류", BoxIcon::Stop);
       break;
     case kResultPassword:
-      m_ui.HideProgress();
       m_ui.MessageBox(std::string("잘못된 비밀번호 입니다.\r\n") + kStayText, "Telvanaworks 오류: C-3", BoxIcon::Stop);
       DisconnectLink();
       break;
     case kResultCancelled:
-      m_ui.HideProgress();
       m_ui.MessageBox(std::string("접속을 중지합니다.\r\n") + kStayText, "Telvanaworks 정상: OK-1", BoxIcon::Information);
       m_drv.ClosePort();
       break;
     default:
-      m_ui.HideProgress();
       m_ui.MessageBox("접속에 실패했습니다.다시 접속해 주세요", "포트 오류", BoxIcon::Stop);
       m_cmd.SendEnd();
       // Not connected: the port is not kept from other programs.
