@@ -267,13 +267,18 @@ void HandsetBook::Install(VirtualHandset& hs) {
     }
     // The numbers that stay keep their indices (unless another person holds
     // them); the new ones get free indices.
+    // A refusal leaves the person's numbers as they were.
+    const std::array<HNumber, 5> old = it->second.numbers;
     std::array<HNumber, 5>& cur = it->second.numbers;
     cur = {};
     for (size_t j = 0; j < 5; ++j)
       if (in[j].kind && !in[j].digits.isEmpty() && in[j].index && !NumberTaken(b, in[j].index)) cur[j] = in[j];
     for (size_t j = 0; j < 5; ++j) {
       if (in[j].kind == 0 || in[j].digits.isEmpty() || cur[j].index) continue;
-      if (b.NumberCount() >= kItemLimit) return Refuse(r);
+      if (b.NumberCount() >= kItemLimit) {
+        cur = old;
+        return Refuse(r);
+      }
       in[j].index = FreeIndex(kItemLimit, [&](uint16_t i) { return NumberTaken(b, i); });
       cur[j] = in[j];
     }
@@ -313,13 +318,17 @@ void HandsetBook::Install(VirtualHandset& hs) {
       i.index = rd.U16();
       i.text = rd.Str(w.e);
     }
+    const std::array<HItem, 3> old = it->second.items;
     std::array<HItem, 3>& cur = it->second.items;
     cur = {};
     for (size_t j = 0; j < 3; ++j)
       if (!in[j].text.isEmpty() && in[j].index && !ItemTaken(b, in[j].index)) cur[j] = in[j];
     for (size_t j = 0; j < 3; ++j) {
       if (in[j].text.isEmpty() || cur[j].index) continue;
-      if (b.ItemCount() >= kItemLimit) return Refuse(r);
+      if (b.ItemCount() >= kItemLimit) {
+        cur = old;
+        return Refuse(r);
+      }
       in[j].index = FreeIndex(kItemLimit, [&](uint16_t i) { return ItemTaken(b, i); });
       cur[j] = in[j];
     }
